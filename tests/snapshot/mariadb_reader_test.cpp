@@ -4,12 +4,11 @@
 // non-ASCII, and what the extract cannot carry.
 #include <fstream>
 #include <map>
-#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "catalog_reader.h"
-#include "sql/engine_servers.h"
+#include "snapshot/live_servers.h"
 
 namespace {
 
@@ -80,46 +79,27 @@ CREATE TABLE `täble, 1` (
     ON UPDATE CASCADE);
 )sql";
 
-MariaDbServer* gServer = nullptr;
-std::string gLoadErrors;
-
-// One server for the program, loaded once.
-class MariadbReaderEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    server_ = std::make_unique<MariaDbServer>();
-    gServer = server_.get();
-    if (!server_->error().empty()) return;
+class MariadbReader : public ::testing::Test {
+ protected:
+  // Starts the program's server and loads the script once.
+  static void SetUpTestSuite() {
+    loadError_ = liveMariaDb().error();
+    if (!loadError_.empty()) return;
     ServerFolder scratch;
     const std::string path = scratch.path() + "/script.sql";
     std::ofstream(path, std::ios::binary) << kScript;
-    gLoadErrors = server_->loadScript(path);
+    loadError_ = liveMariaDb().loadScript(path);
   }
-  void TearDown() override {
-    gServer = nullptr;
-    server_.reset();
-  }
-
- private:
-  std::unique_ptr<MariaDbServer> server_;
-};
-
-::testing::Environment* const kMariadbEnvironment =
-    ::testing::AddGlobalTestEnvironment(new MariadbReaderEnvironment);
-
-class MariadbReader : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(gServer->error(), "");
-    ASSERT_EQ(gLoadErrors, "");
-  }
+  void SetUp() override { ASSERT_EQ(loadError_, ""); }
   static pcd::cli::DatabaseUrl url(const std::string& database = "") {
     return pcd::cli::parseDatabaseUrl("mysql://root@localhost/" + database +
-                                      "?socket=" + gServer->socketPath());
+                                      "?socket=" + liveMariaDb().socketPath());
   }
   static LiveCatalog read(const CatalogReadOptions& options = {}) {
     return pcd::cli::readMariadbCatalog(url(), options);
   }
+
+  static inline std::string loadError_;
 };
 
 const LiveSchema& schemaNamed(const LiveCatalog& catalog, const std::string& name) {
@@ -147,7 +127,7 @@ using Names = std::vector<std::string>;
 TEST_F(MariadbReader, ServerDatabasesAndObjectsInByteOrder) {
   const LiveCatalog catalog = read();
   EXPECT_EQ(catalog.engine, "MARIADB");
-  const std::string version = gServer->query("SELECT VERSION()").at(0).at(0);
+  const std::string version = liveMariaDb().query("SELECT VERSION()").at(0).at(0);
   EXPECT_EQ(catalog.serverVersion, version.substr(0, version.find('-')));
   EXPECT_EQ(catalog.majorVersion, std::stoi(version));
   EXPECT_EQ(catalog.systemName, "localhost");
@@ -299,7 +279,7 @@ TEST_F(MariadbReader, ConnectionFailureNamesPlaceNotPassword) {
   EXPECT_NE(missing.find("/nonexistent/my.sock"), std::string::npos) << missing;
   EXPECT_EQ(missing.find("s3cret"), std::string::npos) << missing;
   const std::string denied =
-      messageFor("mysql://root:s3cret@localhost/shop?socket=" + gServer->socketPath());
+      messageFor("mysql://root:s3cret@localhost/shop?socket=" + liveMariaDb().socketPath());
   EXPECT_NE(denied.find("Access denied"), std::string::npos) << denied;
   EXPECT_EQ(denied.find("s3cret"), std::string::npos) << denied;
 }
